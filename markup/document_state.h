@@ -31,8 +31,8 @@ struct DocumentState : DocumentRoot {
   RecordArena arena{this};
   // Nodes and sibling records live here until the document is destroyed,
   // at stable addresses, a page of them per allocation.
-  PagedStore<CXmlNode, 64> nodes;
-  PagedStore<SiblingGroup, 64> groups;
+  PagedStore<CXmlNode> nodes;
+  PagedStore<SiblingGroup> groups;
   // Nodes that were made for a token and dropped before being linked.
   std::vector<CXmlNode*> spare;
 
