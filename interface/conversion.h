@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/configuration.h"
+#include "markup/deck_writer.h"
 #include "transform/deck_splitter.h"
 
 namespace quillmark {
@@ -33,7 +34,9 @@ struct DeckRequest {
 
 // One part of a page's deck.
 struct DeckAnswer {
-  std::string bytes;  // the part, in the form asked for
+  // The part, in the form asked for; a whole text deck in the pieces the
+  // writer made, so that it is copied once, to where the host wants it.
+  WrittenDeck bytes;
   int32_t parts = 1;  // how many parts the page's deck has
   bool found = false; // false when the page has no part of the number asked for
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/utf8.h"
@@ -62,15 +63,28 @@ std::string_view PageText(std::string_view page, const CWmlSettings& settings, s
   return decoded;
 }
 
+// True when the deck goes out in another encoding than the UTF-8 that the
+// writer writes.
+bool EncodesDeck(const CWmlSettings& settings) {
+  return settings.transcode != 0 && !IsUtf8Name(DeclaredEncoding(settings.xmlVersion));
+}
+
 // The deck in the encoding its XML declaration names.
 std::string EncodedDeck(std::string deck, const CWmlSettings& settings) {
-  if (settings.transcode == 0) return deck;
+  if (!EncodesDeck(settings)) return deck;
   const std::string encoding = DeclaredEncoding(settings.xmlVersion);
-  if (IsUtf8Name(encoding)) return deck;
   if (std::optional<std::string> encoded = EncodeFromUtf8(deck, encoding)) return std::move(*encoded);
   // An encoding iconv does not know: keep to ASCII, which every charset a
   // deck may name holds.
   return *EncodeFromUtf8(deck, "US-ASCII");
+}
+
+// `text` as a written deck of one piece.
+WrittenDeck WrittenDeckOf(std::string text) {
+  WrittenDeck deck;
+  deck.size = text.size();
+  deck.pieces.push_back(std::move(text));
+  return deck;
 }
 
 }  // namespace
@@ -82,16 +96,16 @@ std::string MakeDeck(const std::shared_ptr<const DeviceConfiguration>& configura
 
 namespace {
 
-// A deck this long is past the conversion budget of `page`: throws.
-void CheckBudget(const std::string& deck, std::string_view page) {
-  if (static_cast<int64_t>(deck.size()) > ConversionBudgetFor(static_cast<int64_t>(page.size()))) {
+// A deck of `size` bytes is past the conversion budget of `page`: throws.
+void CheckBudget(size_t size, std::string_view page) {
+  if (static_cast<int64_t>(size) > ConversionBudgetFor(static_cast<int64_t>(page.size()))) {
     throw ConversionBudgetExceeded();
   }
 }
 
-// The deck for `page` in UTF-8, whatever encoding its declaration names;
-// MakeDeckFor encodes it.
-std::string MakeUtf8DeckFor(const std::shared_ptr<const DeviceConfiguration>& configuration, const CDevice* device,
+// The deck for `page` in UTF-8, whatever encoding its declaration names,
+// in the writer's pieces; MakeDeckPiecesFor encodes it.
+WrittenDeck MakeUtf8DeckFor(const std::shared_ptr<const DeviceConfiguration>& configuration, const CDevice* device,
                             std::string_view page, std::string_view hostCharset) {
   const CWmlSettings& settings = settingsOf(device);
   WrittenDeck written;
@@ -123,7 +137,28 @@ std::string MakeUtf8DeckFor(const std::shared_ptr<const DeviceConfiguration>& co
     // for most, and the writer adds pieces for the rest.
     written = WriteDeckPieces(root, kBreakList, rules, page.size() / 2 + 1024);
   }
-  return std::move(written).Joined();
+  return written;
+}
+
+// The deck for `page` in the encoding its declaration names: in the
+// writer's pieces when that is UTF-8, in one piece when it was encoded.
+WrittenDeck MakeDeckPiecesFor(const std::shared_ptr<const DeviceConfiguration>& configuration, const CDevice* device,
+                              std::string_view page, std::string_view hostCharset) {
+  WrittenDeck deck = MakeUtf8DeckFor(configuration, device, page, hostCharset);
+  const CWmlSettings& settings = settingsOf(device);
+  if (EncodesDeck(settings)) deck = WrittenDeckOf(EncodedDeck(std::move(deck).Joined(), settings));
+  CheckBudget(deck.size, page);
+  return deck;
+}
+
+// The limits that `settings` set to a deck.
+DeckLimits LimitsOf(const CWmlSettings& settings) {
+  DeckLimits limits;
+  limits.maxCardSize = settings.maxCardSize;
+  limits.maxDeckSize = settings.maxDeckSize;
+  limits.nextLabel = settings.nextLabel;
+  limits.backLabel = settings.backLabel;
+  return limits;
 }
 
 // A deck's parts as CutDeck leaves them: in the encoding the deck's
@@ -137,17 +172,12 @@ struct CutParts {
   bool utf8 = false;
 };
 
-// The page's deck for the device `deviceText` selects, cut to that
-// device's limits: one part, the whole deck, for a device without limits.
-CutParts CutDeck(const std::shared_ptr<const DeviceConfiguration>& configuration, const char* deviceText,
+// The page's deck for `device`, cut to that device's limits: one part,
+// the whole deck, for a device without limits.
+CutParts CutDeck(const std::shared_ptr<const DeviceConfiguration>& configuration, const CDevice* device,
                  std::string_view page, const DeckRequest& request) {
-  const CDevice* device = configuration->findDevice(deviceText);
   const CWmlSettings& settings = settingsOf(device);
-  DeckLimits limits;
-  limits.maxCardSize = settings.maxCardSize;
-  limits.maxDeckSize = settings.maxDeckSize;
-  limits.nextLabel = settings.nextLabel;
-  limits.backLabel = settings.backLabel;
+  const DeckLimits limits = LimitsOf(settings);
   CutParts cut;
   cut.settings = &settings;
   // A whole deck in text reads the same made either way.
@@ -155,8 +185,8 @@ CutParts CutDeck(const std::shared_ptr<const DeviceConfiguration>& configuration
   cut.utf8 = settings.transcode != 0 && readByBytes && !CompilesAsItStands(DeclaredEncoding(settings.xmlVersion));
   std::string deck;
   if (cut.utf8) {
-    deck = MakeUtf8DeckFor(configuration, device, page, request.hostCharset);
-    CheckBudget(deck, page);
+    deck = MakeUtf8DeckFor(configuration, device, page, request.hostCharset).Joined();
+    CheckBudget(deck.size(), page);
   } else {
     deck = MakeDeckFor(configuration, device, page, request.hostCharset);
   }
@@ -181,25 +211,33 @@ std::string FinishedPart(std::string part, const CutParts& cut, bool compiled) {
 
 std::string MakeDeckFor(const std::shared_ptr<const DeviceConfiguration>& configuration, const CDevice* device,
                         std::string_view page, std::string_view hostCharset) {
-  std::string deck = EncodedDeck(MakeUtf8DeckFor(configuration, device, page, hostCharset), settingsOf(device));
-  CheckBudget(deck, page);
-  return deck;
+  return MakeDeckPiecesFor(configuration, device, page, hostCharset).Joined();
 }
 
 DeckAnswer MakeDeckPart(const std::shared_ptr<const DeviceConfiguration>& configuration, const char* deviceText,
                         std::string_view page, const DeckRequest& request) {
-  CutParts cut = CutDeck(configuration, deviceText, page, request);
+  const CDevice* device = configuration->findDevice(deviceText);
   DeckAnswer answer;
+  // A text deck without limits is the whole deck as the writer wrote it,
+  // its only part.
+  if (!request.compiled && !LimitsOf(settingsOf(device)).Any()) {
+    WrittenDeck deck = MakeDeckPiecesFor(configuration, device, page, request.hostCharset);
+    answer.found = request.part == 1;
+    if (answer.found) answer.bytes = std::move(deck);
+    return answer;
+  }
+  CutParts cut = CutDeck(configuration, device, page, request);
   answer.parts = static_cast<int32_t>(std::min<size_t>(cut.parts.size(), INT32_MAX));
   if (request.part < 1 || request.part > answer.parts) return answer;
   answer.found = true;
-  answer.bytes = FinishedPart(std::move(cut.parts[static_cast<size_t>(request.part - 1)]), cut, request.compiled);
+  answer.bytes =
+      WrittenDeckOf(FinishedPart(std::move(cut.parts[static_cast<size_t>(request.part - 1)]), cut, request.compiled));
   return answer;
 }
 
 std::vector<std::string> MakeDeckParts(const std::shared_ptr<const DeviceConfiguration>& configuration,
                                        const char* deviceText, std::string_view page, const DeckRequest& request) {
-  CutParts cut = CutDeck(configuration, deviceText, page, request);
+  CutParts cut = CutDeck(configuration, configuration->findDevice(deviceText), page, request);
   for (std::string& part : cut.parts) part = FinishedPart(std::move(part), cut, request.compiled);
   return std::move(cut.parts);
 }
@@ -212,19 +250,25 @@ std::string_view PageView(const char* page, int32_t pageLength) {
                                            : std::string_view();
 }
 
-// Copies `bytes` to `output` when they fit in `capacity`, with a
-// terminating zero when `terminated`; returns their length, or 0 (writing
-// nothing) when they do not fit. Capacity is at most INT32_MAX, so every
-// length that fits is one too.
-int32_t WriteOut(std::string_view bytes, bool terminated, char* output, int32_t capacity) {
-  const uint64_t needed = bytes.size() + (terminated ? 1 : 0);
+// Copies `pieces` one after another to `output` when they fit in
+// `capacity`, with a terminating zero when `terminated`; returns their
+// length, or 0 (writing nothing) when they do not fit. Capacity is at most
+// INT32_MAX, so every length that fits is one too.
+int32_t WriteOut(std::span<const std::string> pieces, bool terminated, char* output, int32_t capacity) {
+  uint64_t needed = terminated ? 1 : 0;
+  for (const std::string& piece : pieces) needed += piece.size();
   if (output == nullptr || capacity < 0 || static_cast<uint64_t>(capacity) < needed) {
     lastFailure = ConversionFailure::kDidNotFit;
     return 0;
   }
-  std::memcpy(output, bytes.data(), bytes.size());
-  if (terminated) output[bytes.size()] = '\0';
-  return static_cast<int32_t>(bytes.size());
+  // output[0, end) holds the pieces before `piece`.
+  size_t end = 0;
+  for (const std::string& piece : pieces) {
+    std::memcpy(output + end, piece.data(), piece.size());
+    end += piece.size();
+  }
+  if (terminated) output[end] = '\0';
+  return static_cast<int32_t>(end);
 }
 
 }  // namespace
@@ -239,7 +283,7 @@ int32_t ConvertPart(const std::shared_ptr<const DeviceConfiguration>& configurat
     return 0;
   }
   // Text decks carry a terminating zero; compiled ones are binary and fit exactly.
-  return WriteOut(answer.bytes, !request.compiled, output, capacity);
+  return WriteOut(answer.bytes.pieces, !request.compiled, output, capacity);
 }
 
 int32_t ConvertParts(const std::shared_ptr<const DeviceConfiguration>& configuration, const char* deviceText,
@@ -259,7 +303,8 @@ int32_t ConvertParts(const std::shared_ptr<const DeviceConfiguration>& configura
   // output[0, end) holds the parts before `i`; capacity bounds every end.
   int32_t end = 0;
   for (size_t i = 0; i < parts.size(); ++i) {
-    end += WriteOut(parts[i], !request.compiled, output + end, capacity - end) + static_cast<int32_t>(terminator);
+    end += WriteOut(std::span(&parts[i], 1), !request.compiled, output + end, capacity - end) +
+           static_cast<int32_t>(terminator);
     partEnds[i] = end;
   }
   return end;
@@ -268,9 +313,9 @@ int32_t ConvertParts(const std::shared_ptr<const DeviceConfiguration>& configura
 int32_t ConvertPage(const std::shared_ptr<const DeviceConfiguration>& configuration,
                     const char* deviceText, const char* page, int32_t pageLength, char* output,
                     int32_t capacity, const char* hostCharset) {
-  const std::string deck =
-      MakeDeck(configuration, deviceText, PageView(page, pageLength), hostCharset != nullptr ? hostCharset : "");
-  return WriteOut(deck, true, output, capacity);
+  const WrittenDeck deck = MakeDeckPiecesFor(configuration, configuration->findDevice(deviceText),
+                                             PageView(page, pageLength), hostCharset != nullptr ? hostCharset : "");
+  return WriteOut(deck.pieces, true, output, capacity);
 }
 
 namespace {

@@ -20,19 +20,45 @@ using testing::Convert;
 using testing::ConvertWithCapacity;
 using testing::SmallestCapacity;
 
-TEST(BufferContract, ExactCapacityFitsAndOneLessDoesNot) {
-  const std::string page = "<p>Hello <b>world</b></p>";
-  const int32_t needed = SmallestCapacity(page);
-  const auto fits = ConvertWithCapacity(page, needed);
-  ASSERT_GT(fits.result, 0);
-  EXPECT_EQ(fits.result, fits.capacity);
-  EXPECT_EQ(fits.result, static_cast<int32_t>(fits.text.size()));
-  EXPECT_LT(fits.result, needed);
+// A page of `count` paragraphs, each a numbered word.
+std::string NumberedParagraphs(int count) {
+  std::string page;
+  for (int i = 0; i < count; ++i) page += "<p>word" + std::to_string(100000 + i) + "</p>";
+  return page;
+}
 
-  const auto tooSmall = ConvertWithCapacity(page, needed - 1);
-  EXPECT_EQ(tooSmall.result, 0);
-  EXPECT_EQ(tooSmall.capacity, 0);
-  EXPECT_EQ(tooSmall.text, std::string(static_cast<size_t>(needed - 1), '#'));
+TEST(BufferContract, ExactCapacityFitsAndOneLessDoesNot) {
+  // A deck of a few bytes, and one of many times the pieces that decks are
+  // written in, which go to the buffer one after another.
+  struct Case {
+    std::string page;
+    int words;  // numbered words in it
+  };
+  for (const Case& c : {Case{"<p>Hello <b>world</b></p>", 0}, Case{NumberedParagraphs(8000), 8000}}) {
+    const std::string& page = c.page;
+    const int32_t needed = SmallestCapacity(page);
+    const auto fits = ConvertWithCapacity(page, needed);
+    ASSERT_GT(fits.result, 0);
+    EXPECT_EQ(fits.result, fits.capacity);
+    EXPECT_EQ(fits.result, static_cast<int32_t>(fits.text.size()));
+    EXPECT_LT(fits.result, needed);
+    // Every word once, in order: no piece lost, doubled or out of place.
+    size_t at = 0;
+    for (int i = 0; i < c.words; ++i) {
+      at = fits.text.find("word" + std::to_string(100000 + i), at);
+      ASSERT_NE(at, std::string::npos) << i;
+    }
+    int found = 0;
+    for (size_t word = fits.text.find("word1"); word != std::string::npos; word = fits.text.find("word1", word + 1)) {
+      ++found;
+    }
+    EXPECT_EQ(found, c.words);
+
+    const auto tooSmall = ConvertWithCapacity(page, needed - 1);
+    EXPECT_EQ(tooSmall.result, 0);
+    EXPECT_EQ(tooSmall.capacity, 0);
+    EXPECT_EQ(tooSmall.text, std::string(static_cast<size_t>(needed - 1), '#'));
+  }
 }
 
 TEST(BufferContract, NegativeCapacityNeverFits) {
