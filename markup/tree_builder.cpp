@@ -437,13 +437,16 @@ bool CTreeBuilder::ReopenBodyFor(const CXmlNode& node) {
 void CTreeBuilder::EndsOpenEmptyElementBefore(const CXmlNode& node) {
   if (!node.IsStartTag() || !kDocumentOwnElements.Holds(IdOf(node)) || cursor_ == nullptr) return;
   CXmlNode* holder = cursor_->IsTag() ? cursor_ : cursor_->GetParent();
-  if (holder == nullptr || holder->GetParent() != &root_ || !holder->IsStartTag() || holder->IsClosedTag()) return;
+  if (holder == nullptr || holder->GetParent() == nullptr || !IsDocumentLevel(holder->GetParent())) return;
+  if (!holder->IsStartTag() || holder->IsClosedTag()) return;
   if (holder->IsEmptyElement() == 0 || holder->GetElement()->IsDeclaration() != 0) return;
   // What the tag took in (the line end after "<br>") follows it, as the
   // pre-pass would move it, and the document element goes after that.
   CXmlNode* last = holder->GetLastChild();
   holder->MakeEmpty();
+  // What encloses the tag stays open: nothing, or the top-level html element.
   open_.Clear();
+  if (holder->GetParent() != &root_) open_.Push(holder->GetParent());
   cursor_ = last != nullptr ? last : holder;
 }
 

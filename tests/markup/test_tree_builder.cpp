@@ -85,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "<html>[<body>[<b>[a],<p>[b],</p>], ,</body>],<!-- c -->,</html>"},
         PlacementCase{"<body>a</body>b<body>c</body>d", "<body>[a,b,<body>[c],</body>,d]"},
         PlacementCase{"<div><body>a</body></div>b", "<div>[<body>[a],</body>],</div>,b"},
+        // An empty element of the record ends before the body, at the top
+        // level or in the html element, and what it took in begins the body.
+        PlacementCase{"<html><br>a<body>b</body></html>", "<html>[<body>[<br/>,a,b],</body>],</html>"},
         // Cells, rows and options that leave out their end tags end where
         // HTML ends them, past a few open formatting elements; out of
         // place (a row outside any table) they nest as the tags stand.
