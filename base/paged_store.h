@@ -19,8 +19,12 @@
 
 namespace quillmark {
 
+// The largest pages are kept to twice the first: with pages of 20 KB and
+// more, a host converting deeply nested pages one after another had the C
+// library give the heap back to the system after each and fault it in
+// again for the next, twice the time of a conversion.
 template <typename T, std::size_t kFirstPage = 64, std::size_t kSmallPages = 16,
-          std::size_t kLargestPage = 16 * kFirstPage>
+          std::size_t kLargestPage = 2 * kFirstPage>
 class PagedStore {
   static_assert(kFirstPage > 0 && kSmallPages > 0 && kLargestPage >= kFirstPage);
 
